@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Why a PendingTaskMutation waits for the user, as stored in its
 // `stopReason`. A row without one goes by itself; a row with one is never
 // sent again until the user answers it in the window.
@@ -19,4 +21,13 @@ inline const QString refused = QStringLiteral("refused");
 inline const QString outcomeUnknown = QStringLiteral("outcomeUnknown");
 // A repeat occurrence whose one send may have made it, stopped by its guard.
 inline const QString repeatGuard = QStringLiteral("repeatGuard");
+
+// Whether a row stopped for `reason` because no read could tell what an
+// earlier send of it did on Google. A fresh read may tell it yet, so 再試行
+// looks again; every other stop is a refusal that the same request would meet
+// again, and waits for the user's change or discard.
+inline bool isOutcomeUntold(const std::optional<QString> &reason)
+{
+    return reason == outcomeUnknown || reason == repeatGuard;
+}
 } // namespace PendingTaskStop

@@ -14,6 +14,7 @@
 #include "sync/taskqueue/TaskQueueLookups.h"
 #include "sync/taskqueue/TaskShownState.h"
 #include "sync/taskqueue/TaskStopMessages.h"
+#include "sync/taskqueue/TaskStoppedRowChoices.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/RefusedCreate.h"
 #include "sync/tasks/TaskFullPullRequests.h"
@@ -95,7 +96,11 @@ void TaskDeletes::deleteTask(const std::shared_ptr<TaskRecord> &task, GoogleSign
             for (const auto &row : rows) {
                 if (isStoppedCreateOfUnknownOutcome(*row) ||
                     (row->kind() == PendingTaskKind::move && row->requiresAttention())) {
-                    reopenLookup(*row, now.addSecs(deleteUndoSeconds));
+                    // Stopped, it would hold its delete for ever once the
+                    // task is no longer shown. It looks again instead, after
+                    // the delete's time for undo: a copy found is adopted
+                    // and the delete reaches it.
+                    TaskStoppedRowChoices::reopenLookup(*row, now.addSecs(deleteUndoSeconds));
                     droppedStopped = true;
                 }
                 if (!isMootOnceDeleted(*row))
@@ -133,19 +138,6 @@ void TaskDeletes::deleteTask(const std::shared_ptr<TaskRecord> &task, GoogleSign
             m_runner.setErrorMessage(TaskStopMessages::afterStoppedRowLeft(context));
     }
     m_runner.start(signIn, context);
-}
-
-// A create or move stopped because no read could tell what Google did with
-// it would hold its delete for ever once the task is no longer shown. It
-// looks again instead, after the delete's time for undo: a copy found is
-// adopted and the delete reaches it; a read proving no create withdraws it;
-// and reads that never tell end the wait by themselves.
-void TaskDeletes::reopenLookup(PendingTaskMutation &row, const QDateTime &notBefore)
-{
-    row.setStopReason(std::nullopt);
-    row.setLastError(std::nullopt);
-    row.setNotBefore(notBefore);
-    row.setLookupCount(0);
 }
 
 // Google has nothing of the task to delete: its refused create leaves with

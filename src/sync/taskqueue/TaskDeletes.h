@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -10,7 +9,6 @@ class Clock;
 class GoogleSignInService;
 class ModelContext;
 class MutationQueueRunner;
-class PendingTaskMutation;
 class Settings;
 class TaskRecord;
 class TaskShownState;
@@ -37,7 +35,6 @@ public:
 
 private:
     void dropTaskNeverMade(const std::shared_ptr<TaskRecord> &task, ModelContext &context);
-    static void reopenLookup(PendingTaskMutation &row, const QDateTime &notBefore);
 
     MutationQueueRunner &m_runner;
     TaskShownState &m_shown;

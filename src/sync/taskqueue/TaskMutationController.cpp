@@ -111,13 +111,9 @@ void TaskMutationController::retryNow(GoogleSignInService &signIn, ModelContext 
                                       bool rearmStoppedRows)
 {
     m_runner.cancelRetryTimer();
-    if (rearmStoppedRows) {
-        for (const auto &row : fetchOrEmpty<PendingTaskMutation>(context)) {
-            row->setStopReason(std::nullopt);
-            row->setLookupCount(0);
-        }
-    }
-    // On failure the re-armed flags stay in the context and go with the next save.
+    if (rearmStoppedRows)
+        m_choices.lookAgain(context);
+    // On failure the re-armed rows stay in the context and go with the next save.
     trySave(context);
     advanceRepeatingTasks(context);
     scheduleProcessing(signIn, context);

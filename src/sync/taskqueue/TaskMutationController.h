@@ -95,8 +95,12 @@ public:
     // Starts a pass from the event loop unless one is running or already due,
     // so that edits made in the same turn still merge into queued rows.
     void scheduleProcessing(GoogleSignInService &signIn, ModelContext &context);
-    // Cancels the waiting timer, re-arms stopped rows when asked, prepares due
-    // repeat occurrences and starts processing.
+    // Cancels the waiting timer, prepares due repeat occurrences and starts
+    // processing. Asked to re-arm stopped rows (the window's 再試行), it has
+    // every row stopped because no read could tell what its earlier send did
+    // look on Google again (TaskStoppedRowChoices::lookAgain); a row that
+    // Google refused for good stays stopped, for the same request would be
+    // refused again.
     void retryNow(GoogleSignInService &signIn, ModelContext &context, bool rearmStoppedRows);
     // Ends every pass, timer and feedback wait of the current generation;
     // queued rows and the cache stay as they are.

@@ -153,6 +153,7 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
     if (repeat && !row->repeatCreateAttempted())
         refreshRepeatMarker(*row, *context);
 
+    bool provenAbsent = false;
     // Nothing of a create never handed to the transport can be on Google.
     if (needsDuplicateCheck(*row) && !m_unsentCreates.contains(row->id())) {
         const std::optional<QDateTime> updatedMin = ListedCopyFinder::firstSentSince(*row);
@@ -179,9 +180,12 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
         const auto placeholder = recordWithKey<TaskRecord>(*context, row->taskID());
         if (placeholder && placeholder->isDeleted())
             throw CreateWithdrawn();
+        provenAbsent = true;
     }
-    if (repeat)
-        passRepeatCreateGuard(*row, *context);
+    if (repeat) {
+        const bool liftedByUser = provenAbsent && m_sendAgainOnceProven.remove(row->id());
+        passRepeatCreateGuard(*row, *context, liftedByUser);
+    }
 
     // From here on the create may reach Google whatever becomes of this pass.
     const std::optional<QDateTime> earlierSend = row->lastSentAt();
@@ -247,8 +251,13 @@ void TaskMutationSender::refreshRepeatMarker(PendingTaskMutation &row, ModelCont
         row.setNotes(rule->appendMarker(row.notes(), *row.dueDateKey()));
 }
 
-void TaskMutationSender::passRepeatCreateGuard(PendingTaskMutation &row, ModelContext &context)
+void TaskMutationSender::passRepeatCreateGuard(PendingTaskMutation &row, ModelContext &context,
+                                               bool provenAbsentAtUsersRequest)
 {
+    // Its one send is spent; only the user may have it go again, and only
+    // once a read has just shown that Google holds no copy.
+    if (row.repeatCreateAttempted() && provenAbsentAtUsersRequest)
+        return;
     if (row.repeatCreateAttempted()) {
         const RepeatCreateStopError stop;
         row.setStopReason(PendingTaskStop::repeatGuard);

@@ -90,6 +90,11 @@ public:
     // Has the row wait until a write of it sent now has reached Google or
     // never will: the transport's idle time-out.
     void waitOutTransfer(PendingTaskMutation &row) const;
+    // The user's 再試行 of a repeat occurrence stopped by its guard: its
+    // next read that proves Google has no copy lets it go once more. Kept
+    // for this run only: after a restart the guard stops it again, and the
+    // user asks again, on the side that never makes a second copy.
+    void sendAgainOnceProven(const QUuid &rowID) { m_sendAgainOnceProven.insert(rowID); }
 
 private:
     QCoro::Task<> sendCreate(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
@@ -128,7 +133,8 @@ private:
                       const QList<std::shared_ptr<PendingTaskMutation>> &queued);
     static void refreshRepeatMarker(PendingTaskMutation &row, ModelContext &context);
     void recordSend(PendingTaskMutation &row, ModelContext &context);
-    static void passRepeatCreateGuard(PendingTaskMutation &row, ModelContext &context);
+    static void passRepeatCreateGuard(PendingTaskMutation &row, ModelContext &context,
+                                      bool provenAbsentAtUsersRequest);
 
     TaskSyncEngine &m_engine;
     const HttpTransport &m_transport;
@@ -140,4 +146,6 @@ private:
     // earlier run, or cut off before its answer by a reset, which counts no
     // attempt.
     QSet<QUuid> m_unsentCreates;
+    // Repeat occurrences whose guard the user lifted (sendAgainOnceProven).
+    QSet<QUuid> m_sendAgainOnceProven;
 };

@@ -17,6 +17,7 @@
 #include "sync/taskqueue/CreateOutcomeUnknownError.h"
 #include "sync/taskqueue/CreateWithdrawn.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
+#include "sync/taskqueue/RepeatCreateStopError.h"
 #include "sync/taskqueue/RepeatingTasks.h"
 #include "sync/taskqueue/TaskMutationSender.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
@@ -210,6 +211,10 @@ MutationPassStep TaskQueueSteps::fail(const std::exception_ptr &failure,
         dropWithdrawnCreate(row, context);
         return MutationPassStep::nextRow;
     }
+    if (isFailureOf<RepeatCreateStopError>(failure)) {
+        waitForUser(*row, failure, context);
+        return MutationPassStep::nextRow;
+    }
     if (isFailureOf<CreateLookupTooEarly>(failure)) {
         // On failure the wait stays in the context and goes with the next save.
         trySave(context);
@@ -243,6 +248,18 @@ void TaskQueueSteps::retryAfterBackoff(PendingTaskMutation &row, const std::exce
     trySave(context);
     m_runner.retryAfter(retry.delay(row.attemptCount()), retry.waitsForNetwork(), generation,
                         signIn, context);
+}
+
+// The sender stopped the row for the user: no back-off sends it, so the
+// queue says what the stop says, not that it will try again by itself.
+void TaskQueueSteps::waitForUser(PendingTaskMutation &row, const std::exception_ptr &failure,
+                                 ModelContext &context)
+{
+    QueueRetry::countAttempt(row, describeFailure(failure));
+    m_runner.setErrorMessage(row.lastError());
+    // On failure the stop stays in the context and goes with the next save.
+    trySave(context);
+    m_runner.setProcessingMutationID(std::nullopt);
 }
 
 // Only a later read of Google's lists can tell where the task went, or

@@ -67,6 +67,8 @@ public:
 private:
     void retryAfterBackoff(PendingTaskMutation &row, const std::exception_ptr &failure,
                            qint64 generation, GoogleSignInService &signIn, ModelContext &context);
+    void waitForUser(PendingTaskMutation &row, const std::exception_ptr &failure,
+                     ModelContext &context);
     void waitForLookup(PendingTaskMutation &row, const std::exception_ptr &failure,
                        ModelContext &context);
     void waitForOutcomeLookup(const std::shared_ptr<PendingTaskMutation> &row,

@@ -6,11 +6,14 @@
 #include "model/ModelContext.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
+#include "model/PendingTaskStop.h"
+#include "model/ShownText.h"
 #include "model/StoreError.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/Clock.h"
 #include "sync/retry/MutationQueueRunner.h"
+#include "sync/taskqueue/ListedCopyFinder.h"
 #include "sync/taskqueue/TaskEditMessages.h"
 #include "sync/taskqueue/TaskMutationSender.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
@@ -18,7 +21,11 @@
 #include "sync/taskqueue/TaskStopMessages.h"
 #include "sync/tasks/TaskFullPullRequests.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace Lookups = TaskQueueLookups;
 
@@ -27,6 +34,62 @@ TaskStoppedRowChoices::TaskStoppedRowChoices(MutationQueueRunner &runner,
                                              Clock &clock)
     : m_runner(runner), m_sender(sender), m_settings(settings), m_clock(clock)
 {}
+
+bool TaskStoppedRowChoices::lookAgain(ModelContext &context)
+{
+    std::optional<QString> laterLook;
+    bool reopened = false;
+    for (const auto &row : fetchOrEmpty<PendingTaskMutation>(context)) {
+        if (!PendingTaskStop::isOutcomeUntold(row->stopReason()))
+            continue;
+        if (row->stopReason() == PendingTaskStop::repeatGuard)
+            m_sender.sendAgainOnceProven(row->id());
+        const QDateTime lookAt = earliestLook(*row);
+        reopenLookup(*row, lookAt);
+        const auto task = recordWithKey<TaskRecord>(context, row->taskID());
+        // The stop no longer holds: left, it would come back as the queue's
+        // message once the queue is empty.
+        if (task)
+            task->setPendingError(std::nullopt);
+        if (lookAt > m_clock.now() && !laterLook)
+            laterLook = lookAgainLater.arg(
+                ShownText::quotedTitle(task ? task->title() : row->title().value_or(QString())),
+                lookAt.toTimeZone(QTimeZone::systemTimeZone()).toString(u"H:mm"_s));
+        reopened = true;
+    }
+    if (reopened)
+        m_runner.setErrorMessage(laterLook ? laterLook
+                                           : TaskStopMessages::afterStoppedRowLeft(context));
+    return reopened;
+}
+
+// A read before a cut-off send of the create can no longer arrive would
+// prove nothing. The look then waits for the next whole minute, the very
+// time that the queue's message names.
+QDateTime TaskStoppedRowChoices::earliestLook(const PendingTaskMutation &row) const
+{
+    const QDateTime now = m_clock.now();
+    const std::optional<QDateTime> settles = row.kind() == PendingTaskKind::create
+                                                 ? ListedCopyFinder::lastSendSettlesAt(row)
+                                                 : std::nullopt;
+    if (!settles || *settles <= now)
+        return now;
+    const qint64 minute = 60'000;
+    const qint64 msecs = settles->toMSecsSinceEpoch();
+    return QDateTime::fromMSecsSinceEpoch((msecs + minute - 1) / minute * minute, QTimeZone::utc());
+}
+
+// A create or move stopped because no read could tell what Google did with
+// it looks again: a copy found is taken, a read proving no create has it go
+// (or, once the user deleted the task, withdrawn), and reads that never tell
+// end the wait by themselves.
+void TaskStoppedRowChoices::reopenLookup(PendingTaskMutation &row, const QDateTime &notBefore)
+{
+    row.setStopReason(std::nullopt);
+    row.setLastError(std::nullopt);
+    row.setNotBefore(notBefore);
+    row.setLookupCount(0);
+}
 
 bool TaskStoppedRowChoices::discardStoppedChanges(const std::shared_ptr<TaskRecord> &task,
                                                   ModelContext &context)

@@ -13,6 +13,5 @@ bool isRefusedCreate(const PendingTaskMutation &row)
 bool isStoppedCreateOfUnknownOutcome(const PendingTaskMutation &row)
 {
     return row.kind() == PendingTaskKind::create &&
-           (row.stopReason() == PendingTaskStop::outcomeUnknown ||
-            row.stopReason() == PendingTaskStop::repeatGuard);
+           PendingTaskStop::isOutcomeUntold(row.stopReason());
 }

@@ -128,9 +128,7 @@ void TaskActions::setHidden(const TaskRecord &task, bool hidden)
 
 void TaskActions::retryTaskMutations()
 {
-    // A stopped row was refused for good: the same request would be refused
-    // again. It waits for the user to change or discard it.
-    m_s.taskMutations.retryNow(m_s.signIn, m_s.context, false);
+    m_s.taskMutations.retryNow(m_s.signIn, m_s.context, true);
 }
 
 bool TaskActions::discardStoppedChanges(const std::shared_ptr<TaskRecord> &task)

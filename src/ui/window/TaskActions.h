@@ -47,7 +47,9 @@ public:
     // Deletes the task here at once and queues the delete, with an undo step
     // and the undo notice. An assigned task is refused with a message.
     void deleteTask(const std::shared_ptr<TaskRecord> &task);
-    // Sends the waiting rows now; rows stopped for the user's attention stay stopped.
+    // Sends the waiting rows now, and has rows stopped because no read could
+    // tell what their earlier send did look on Google again; rows Google
+    // refused for good stay stopped until the user changes or discards them.
     void retryTaskMutations();
     // Drops the task's stopped, unsent changes and pulls its list, which
     // brings Google's copy back; false when nothing was dropped.

@@ -7,6 +7,7 @@
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskMutation.h"
+#include "model/PendingTaskStop.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/TextOrder.h"
@@ -134,8 +135,9 @@ bool WindowQueries::hasCalendarChangesToSend() const
 bool WindowQueries::hasTaskChangesToSend() const
 {
     const auto rows = fetchOrEmpty<PendingTaskMutation>(m_context);
-    return std::any_of(rows.cbegin(), rows.cend(),
-                       [](const auto &row) { return !row->requiresAttention(); });
+    return std::any_of(rows.cbegin(), rows.cend(), [](const auto &row) {
+        return !row->requiresAttention() || PendingTaskStop::isOutcomeUntold(row->stopReason());
+    });
 }
 
 std::shared_ptr<TaskRecord> WindowQueries::taskOfStopMessage() const

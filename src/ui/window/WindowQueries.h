@@ -45,7 +45,8 @@ public:
     // Rows the queue would send on a retry: neither held for the user nor
     // held back behind a blocking row of their event.
     bool hasCalendarChangesToSend() const;
-    // A queued task change a retry would send: one not stopped for good.
+    // A queued task change a retry would send, or look for on Google again:
+    // one not stopped for good.
     bool hasTaskChangesToSend() const;
     // The task whose stopped change the task queue's message tells, when the
     // user answers it in the task's editor, wherever the task is shown or

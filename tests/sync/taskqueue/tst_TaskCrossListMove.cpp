@@ -838,7 +838,9 @@ void tst_TaskCrossListMove::subtaskTakenOutBeforeItsParentMovesStays()
     QVERIFY(f->queue().at(0)->requiresAttention());
 
     f->store().patchTask(destination, task->remoteID(), {{u"status"_s, u"needsAction"_s}});
-    f->controller->retryNow(*f->signIn, *f->context, true);
+    // 再試行 leaves a refusal stopped; once its stop ends, the create goes.
+    f->queue().at(0)->setStopReason(std::nullopt);
+    f->controller->retryNow(*f->signIn, *f->context, false);
     QVERIFY(f->waitUntilIdle());
     QVERIFY(f->queue().isEmpty());
     const QList<FakeTask> stayed = f->liveRemoteTasks(source);
@@ -1032,7 +1034,9 @@ void tst_TaskCrossListMove::likeTaskInTheDestinationShowsWhileTheMoveIsUnsent()
     QCOMPARE(sync->lastSyncedAt(), std::optional(f->clock->now()));
     QVERIFY(loadFullTaskPullRequests(*f->settings).isEmpty());
 
-    f->controller->retryNow(*f->signIn, *f->context, true);
+    // 再試行 leaves a refusal stopped; once the blocking change goes, so does the move.
+    f->queue().at(0)->setStopReason(std::nullopt);
+    f->controller->retryNow(*f->signIn, *f->context, false);
     QVERIFY(f->waitUntilIdle());
     QVERIFY(f->queue().isEmpty());
     QVERIFY(pull());

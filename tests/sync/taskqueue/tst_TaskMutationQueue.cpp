@@ -73,8 +73,8 @@ private Q_SLOTS:
     void waitingDeleteOutlivesAPassThatCannotReadTheQueue_data();
     void waitingDeleteOutlivesAPassThatCannotReadTheQueue();
     void failedAdoptionSaveStillRepointsEverything();
-    void retryNowRearmsStoppedRowsOnlyWhenAsked_data();
-    void retryNowRearmsStoppedRowsOnlyWhenAsked();
+    void retryNowLeavesARefusedRowStopped_data();
+    void retryNowLeavesARefusedRowStopped();
     void sampleModeAppliesRowsLocally();
     void failedSaveAfterASendNeverSendsItAgain();
     void patchSendsWhatTheRowHolds_data();
@@ -196,8 +196,8 @@ void tst_TaskMutationQueue::subtaskQueuedUnderAMovingTaskFollowsIt()
 }
 
 // The subtask's create may be on Google, and the read looking for it was
-// refused, which stops the row. A new parent chosen meanwhile must not send
-// it again under that parent.
+// refused, which stops the row as refused. A new parent chosen meanwhile must
+// not send it again under that parent, nor may 再試行.
 void tst_TaskMutationQueue::reparentOfAStoppedUnknownCreateMakesOneCopy()
 {
     const QString list = f->defaultList();
@@ -215,14 +215,15 @@ void tst_TaskMutationQueue::reparentOfAStoppedUnknownCreateMakesOneCopy()
     QVERIFY(queue.setParent(child, second->remoteID(), std::nullopt, *f->signIn, *f->context));
     queue.retryNow(*f->signIn, *f->context, true);
     QVERIFY(f->waitUntilIdle());
-    QVERIFY(f->advance(5s));
+    QVERIFY(f->advance(5min));
 
     int copies = 0;
     for (const FakeTask &task : f->liveRemoteTasks(list))
         copies += task.title == u"子"_s ? 1 : 0;
     QCOMPARE(copies, 1);
-    QVERIFY(f->queue().isEmpty());
-    QCOMPARE(child->parentTaskID(), second->remoteID());
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::create, PendingTaskKind::reparent}));
+    QCOMPARE(f->queue().at(0)->stopReason(), PendingTaskStop::parentRefused);
 }
 
 // The application ends while its create is held; Google applies it later.
@@ -1010,14 +1011,15 @@ void tst_TaskMutationQueue::failedAdoptionSaveStillRepointsEverything()
     QVERIFY(!child->remoteID().startsWith(u"local-"_s));
 }
 
-void tst_TaskMutationQueue::retryNowRearmsStoppedRowsOnlyWhenAsked_data()
+void tst_TaskMutationQueue::retryNowLeavesARefusedRowStopped_data()
 {
     QTest::addColumn<bool>("rearm");
-    QTest::newRow("without re-arming: stays stopped") << false;
-    QTest::newRow("re-armed: sent, its count kept") << true;
+    QTest::newRow("without re-arming") << false;
+    // Sent again, the same request would only be refused again.
+    QTest::newRow("re-armed, as 再試行 asks") << true;
 }
 
-void tst_TaskMutationQueue::retryNowRearmsStoppedRowsOnlyWhenAsked()
+void tst_TaskMutationQueue::retryNowLeavesARefusedRowStopped()
 {
     QFETCH(bool, rearm);
     const QString list = f->defaultList();
@@ -1033,13 +1035,12 @@ void tst_TaskMutationQueue::retryNowRearmsStoppedRowsOnlyWhenAsked()
 
     f->controller->retryNow(*f->signIn, *f->context, rearm);
     QVERIFY(f->waitUntilIdle());
-    QCOMPARE(f->fake->requestCount(u"tasks.tasks.patch"_s), rearm ? 1 : 0);
-    QCOMPARE(f->queue().isEmpty(), rearm);
-    if (!rearm) {
-        QVERIFY(stopped->requiresAttention());
-        QCOMPARE(stopped->attemptCount(), 3);
-        QCOMPARE(stopped->lastError(), u"前の失敗"_s);
-    }
+    QVERIFY(f->advance(5min));
+    QCOMPARE(f->fake->requestCount(u"tasks.tasks.patch"_s), 0);
+    QCOMPARE(f->queue().size(), 1);
+    QCOMPARE(stopped->stopReason(), PendingTaskStop::refused);
+    QCOMPARE(stopped->attemptCount(), 3);
+    QCOMPARE(stopped->lastError(), u"前の失敗"_s);
 }
 
 // Without Google the processor applies each row itself, as Google would have.
