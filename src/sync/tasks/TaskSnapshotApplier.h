@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class ModelContext;
 class PendingTaskMutation;
@@ -25,7 +26,9 @@ class TaskRecord;
 // that can be the copy a move sent without a known answer left in its
 // destination under a new identifier: the queue finds it. A move not yet sent
 // holds nothing back. A task whose Google `updated` time is earlier
-// than the cached one (an answer to our own write came after the pull) is left alone. Lists missing
+// than the cached one (an answer to our own write came after the pull) is left alone;
+// a list read in full keeps a later cached time only from a write answered
+// after that read began, and revives a task that only Google's word deleted. Lists missing
 // from Google are hidden, never deleted, and marked as unlisted until Google lists them again,
 // which ticks them again (a list the user unticked stays unticked); Google's deletions become
 // `isDeleted`; only "local-" placeholders that no pending mutation names are removed.
@@ -75,7 +78,9 @@ private:
     void updateTask(TaskRecord &row, const RemoteTask &remote);
     bool isChangedHereSincePull(const std::optional<QDateTime> &localTime) const;
     bool isShadowedByLiveCopy(const RemoteTask &remote) const;
-    static bool isOlderThanCached(const RemoteTask &remote, const TaskRecord &row);
+    bool isFullyListed(const RemoteTask &remote) const;
+    static bool isDeletedByTheUser(const TaskRecord &row);
+    bool isAnsweredBeforeOurWrite(const RemoteTask &remote, const TaskRecord &row) const;
 
     template<typename R, typename Value, typename Getter, typename Setter>
     void write(R &row, Getter getter, Setter setter, const Value &value)
@@ -89,6 +94,8 @@ private:
     ModelContext &m_context;
     const Settings &m_settings;
     QDateTime m_fetchedAt;
+    std::optional<QDateTime> m_listsAnsweredAt;
+    QSet<QString> m_fullyListedListIDs;
     QSet<QString> m_pendingTaskIDs;
     QSet<QString> m_heldListIDs;
     QList<std::shared_ptr<PendingTaskMutation>> m_pendingRows;
