@@ -23,6 +23,8 @@ TaskSnapshotApplier::~TaskSnapshotApplier() = default;
 TaskSnapshotApplier::Outcome TaskSnapshotApplier::apply(const TaskSyncSnapshot &snapshot)
 {
     m_fetchedAt = snapshot.fetchedAt;
+    m_listsAnsweredAt = snapshot.listsAnsweredAt;
+    m_fullyListedListIDs = snapshot.fullyListedListIDs;
     m_changed = false;
     m_pullAgainFrom.clear();
 
@@ -274,13 +276,35 @@ void TaskSnapshotApplier::applyTask(const RemoteTask &remote)
         pullAgainLater(remote);
         return;
     }
-    if (row->localDeletedAt() || row->isDeleted()) {
+    const bool keepsDeleted = isFullyListed(remote) ? isDeletedByTheUser(*row)
+                                                    : row->localDeletedAt() || row->isDeleted();
+    if (keepsDeleted) {
         keepDeletedHere(*row);
         return;
     }
-    if (isOlderThanCached(remote, *row))
+    if (isAnsweredBeforeOurWrite(remote, *row))
         return;
     updateTask(*row, remote);
+    // Only Google's word had deleted it, and Google now lists it live.
+    if (!row->isDeleted())
+        write(*row, &TaskRecord::localDeletedAt, &TaskRecord::setLocalDeletedAt,
+              std::optional<QDateTime>());
+}
+
+// A read of the whole list is Google's full word on each of its tasks: it
+// settles what earlier answers left in the cache, a deletion that only
+// Google's word made included. What the user did here still wins.
+bool TaskSnapshotApplier::isFullyListed(const RemoteTask &remote) const
+{
+    return m_fullyListedListIDs.contains(remote.taskListID);
+}
+
+// The distant past marks a deletion whose moment this application did not
+// see: one a pull or a lost list brought. One the user made here carries its
+// moment, or its deleted-task key keeps it (above).
+bool TaskSnapshotApplier::isDeletedByTheUser(const TaskRecord &row)
+{
+    return row.localDeletedAt() && *row.localDeletedAt() != distantPast();
 }
 
 // Google's values of a task left as it was for a change of the user's come
@@ -298,17 +322,30 @@ void TaskSnapshotApplier::pullAgainLater(const RemoteTask &remote)
     m_pullAgainFrom.insert(remote.taskListID, updated);
 }
 
-bool TaskSnapshotApplier::isOlderThanCached(const RemoteTask &remote, const TaskRecord &row)
+// A pull that Google answered before a write of ours was confirmed holds the
+// task as it was before that write, while the write's answer gave the cache
+// Google's newer time: the cache keeps it. A time missing on either side
+// proves nothing.
+//
+// A read of the whole list keeps only a cached time from after Google listed
+// the task lists for it, which only such a write can have brought. An
+// earlier one later than what the read gives is no time the task had on
+// Google when it was read: a wrong answer left it, and kept, it would hold
+// the wrong values for good. Without Google's time of the read, every later
+// cached time is kept.
+bool TaskSnapshotApplier::isAnsweredBeforeOurWrite(const RemoteTask &remote,
+                                                   const TaskRecord &row) const
 {
-    // A pull that Google answered before a write of ours was confirmed holds
-    // the task as it was before that write, which the cache already has
-    // Google's newer time of. A time missing on either side proves nothing.
     const auto microseconds = [](const std::optional<QString> &text) {
         return text ? parseRFC3339Microseconds(*text) : std::nullopt;
     };
     const std::optional<qint64> pulled = microseconds(remote.updated);
     const std::optional<qint64> cached = microseconds(row.updatedAtRaw());
-    return pulled && cached && *pulled < *cached;
+    if (!pulled || !cached || *pulled >= *cached)
+        return false;
+    if (!isFullyListed(remote) || !m_listsAnsweredAt)
+        return true;
+    return *cached >= m_listsAnsweredAt->toMSecsSinceEpoch() * 1000;
 }
 
 void TaskSnapshotApplier::keepDeletedHere(TaskRecord &row)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class ModelContext;
 class PendingTaskMutation;
@@ -22,11 +23,13 @@ class TaskRecord;
 // `fetchedAt` keep their local values. A new task that can be the copy a
 // create or a move sent without a known answer made on Google is not cached
 // either (for a create, a task of its list with its values written since its
-// first send; for a move, the one task of its destination that fits it): the
+// first send; for a move, each task of its destination that fits it): the
 // queue adopts it, and a later pull brings it in once the change has ended.
 // Nothing else of that list waits, and a change that never left holds
 // nothing back. A task whose Google `updated` time is earlier
-// than the cached one (an answer to our own write came after the pull) is left alone. Lists missing
+// than the cached one (an answer to our own write came after the pull) is left alone;
+// a list read in full keeps a later cached time only from a write answered
+// after that read began, and revives a task that only Google's word deleted. Lists missing
 // from Google are hidden, never deleted, and marked as unlisted until Google lists them again,
 // which ticks them again (a list the user unticked stays unticked); Google's deletions become
 // `isDeleted`; only "local-" placeholders that no pending mutation names are removed.
@@ -74,7 +77,9 @@ private:
     void updateTask(TaskRecord &row, const RemoteTask &remote);
     bool isChangedHereSincePull(const std::optional<QDateTime> &localTime) const;
     bool isShadowedByLiveCopy(const RemoteTask &remote) const;
-    static bool isOlderThanCached(const RemoteTask &remote, const TaskRecord &row);
+    bool isFullyListed(const RemoteTask &remote) const;
+    static bool isDeletedByTheUser(const TaskRecord &row);
+    bool isAnsweredBeforeOurWrite(const RemoteTask &remote, const TaskRecord &row) const;
 
     template<typename R, typename Value, typename Getter, typename Setter>
     void write(R &row, Getter getter, Setter setter, const Value &value)
@@ -88,6 +93,8 @@ private:
     ModelContext &m_context;
     const Settings &m_settings;
     QDateTime m_fetchedAt;
+    std::optional<QDateTime> m_listsAnsweredAt;
+    QSet<QString> m_fullyListedListIDs;
     QSet<QString> m_pendingTaskIDs;
     QList<std::shared_ptr<PendingTaskMutation>> m_pendingRows;
     QSet<QString> m_heldCopyIDs;

@@ -95,6 +95,12 @@ void TaskSyncController::start(GoogleSignInService *signIn, ModelContext *contex
 {
     if (m_isStarted)
         return;
+    // Incremental pulls never list a task again that Google leaves alone: a
+    // wrong value an earlier run cached would stay for good. Each run reads
+    // everything once; stops and starts within it do not.
+    if (!m_wasStarted)
+        m_fullReadWanted = true;
+    m_wasStarted = true;
     setStarted(true);
     // Detached: the loop ends by itself once the generation moves on.
     pollingLoop(this, m_generation, signIn, context, ++m_loopRun, true);
@@ -172,7 +178,8 @@ QCoro::Task<> TaskSyncController::requestSync(GoogleSignInService *signIn, Model
             co_await m_clock.sleep(requestWaitStep);
         if (!isCurrent(self, generation))
             co_return;
-        if (m_lastPassEndedAt && SyncPassSpacing::endedJustNow(*m_lastPassEndedAt, m_clock.now()))
+        if (!m_fullReadWanted && m_lastPassEndedAt &&
+            SyncPassSpacing::endedJustNow(*m_lastPassEndedAt, m_clock.now()))
             co_return;
         // A pass asked for during a back-off is the user's "now": the
         // polling goes on from it at the interval its outcome gives.
@@ -183,6 +190,13 @@ QCoro::Task<> TaskSyncController::requestSync(GoogleSignInService *signIn, Model
     } catch (...) {
         // performSync reports its own failures; a caller never sees one.
     }
+}
+
+QCoro::Task<> TaskSyncController::requestFullSync(GoogleSignInService *signIn,
+                                                  ModelContext *context)
+{
+    m_fullReadWanted = true;
+    return requestSync(signIn, context);
 }
 
 QCoro::Task<> TaskSyncController::performSync(QPointer<GoogleSignInService> signIn,
@@ -225,6 +239,11 @@ QCoro::Task<> TaskSyncController::pullAndApply(QPointer<TaskSyncController> self
         co_return;
     const QSet<QString> fullPullRequests = loadFullTaskPullRequests(self->m_settings);
     QHash<QString, QDateTime> sinceMap = self->sinceMapForPass(*context, fullPullRequests);
+    // A full read asks for no list from a time, yet keeps the stored times of
+    // the lists whose tasks it cannot apply.
+    const bool readsEverything = self->m_fullReadWanted;
+    const QHash<QString, QDateTime> pullFrom =
+        readsEverything ? QHash<QString, QDateTime>() : sinceMap;
     // A lost move's copy that a read tells apart is kept at once: a later
     // read of the pull may fail, and the copy may change before the next.
     const auto keepMovedCopies = [self, context, generation](const QList<RemoteTask> &listed) {
@@ -232,10 +251,12 @@ QCoro::Task<> TaskSyncController::pullAndApply(QPointer<TaskSyncController> self
             MovedCopyProof::keepFoundIn(listed, *context);
     };
     const TaskSyncEngine::Snapshot snapshot =
-        co_await self->m_engine.fetchSnapshot(accessToken, sinceMap, keepMovedCopies);
+        co_await self->m_engine.fetchSnapshot(accessToken, pullFrom, keepMovedCopies);
     if (isStale())
         co_return;
     self->finishPass(snapshot, std::move(sinceMap), fullPullRequests, *context);
+    if (readsEverything)
+        self->m_fullReadWanted = false;
 }
 
 void TaskSyncController::finishPass(const TaskSyncEngine::Snapshot &snapshot,

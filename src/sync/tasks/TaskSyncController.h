@@ -30,6 +30,8 @@ class Settings;
 // a refreshed one and, after a pause, a last time; a third refusal signs out
 // and says why. Passes come from a polling loop with back-off and on request;
 // one asked for while the loop backs off restarts the loop's wait from it.
+// The first pass of a run and the user's own sync read every task of every
+// list instead (requestFullSync), which mends what no later change lists.
 // On a store opened read-only no pass runs: nothing is fetched or applied.
 //
 // `stop` raises the generation and cancels the transfers in flight: a loop,
@@ -73,7 +75,8 @@ public:
     bool lastPassFoundNoNetwork() const { return m_googleUnreachable; }
 
     // Starts polling: a pass at once, then one after each back-off delay.
-    // Does nothing when already started.
+    // Does nothing when already started. The first start of the controller
+    // asks for a full read (see requestFullSync).
     void start(GoogleSignInService *signIn, ModelContext *context);
     void stop();
     // The cache was emptied for another account: no pass dates what it shows
@@ -84,6 +87,12 @@ public:
     // or a pass succeeded less than 2 s ago (by a clock not put back since).
     // Never throws.
     QCoro::Task<> requestSync(GoogleSignInService *signIn, ModelContext *context);
+    // As requestSync, but the pass reads every task of every list and makes
+    // the cache Google's again task by task, where unsent changes of the
+    // user's leave it to Google. A pass that ended just now without reading
+    // everything does not stand in for it. Until a full read succeeds, every
+    // pass is one. The periodic polling reads only what changed.
+    QCoro::Task<> requestFullSync(GoogleSignInService *signIn, ModelContext *context);
 
     // Writes a pulled snapshot into the cache without saving, and says what it
     // did. Raises StoreError, having written nothing, when the cache cannot be read.
@@ -160,5 +169,8 @@ private:
     std::optional<QDateTime> m_backOffUntil;
     // Counts the polling loops started; only the latest one polls.
     int m_loopRun = 0;
+    bool m_wasStarted = false;
+    // The next pass reads every task of every list.
+    bool m_fullReadWanted = false;
     std::optional<QString> m_errorMessage;
 };

@@ -287,6 +287,7 @@ TaskSyncEngine::fetchSnapshot(QString accessToken, QHash<QString, QDateTime> upd
         co_await fetchListing<RemoteTaskList>(taskListsPath, {}, accessToken);
     snapshot.taskLists = std::move(lists.items);
     const std::optional<QDateTime> googleNow = lists.answeredAt;
+    snapshot.listsAnsweredAt = googleNow;
     for (const RemoteTaskList &list : std::as_const(snapshot.taskLists)) {
         const auto since = updatedSince.constFind(list.id);
         std::optional<QDateTime> from =

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QSet>
 
+#include <optional>
+
 // One task pull: every task list of the account in Google's order, the tasks
 // returned for each list (list after list, each with its `taskListID`), the
 // local time taken just before the first request, and for each list pulled
@@ -21,6 +23,10 @@
 // Local change times are compared with `fetchedAt` alone; the next pull times
 // never come from the local clock, which may run ahead of Google's and would
 // then hide Google's changes until Google's clock caught up with it.
+//
+// `listsAnsweredAt` is Google's time (its "Date", cut to the second) when it
+// listed the task lists, before any task was read; none when it gave none.
+// A cached task time earlier than it was already past when the tasks were read.
 struct TaskSyncSnapshot
 {
     QList<RemoteTaskList> taskLists;
@@ -28,4 +34,5 @@ struct TaskSyncSnapshot
     QDateTime fetchedAt;
     QHash<QString, QDateTime> nextPullFrom;
     QSet<QString> fullyListedListIDs;
+    std::optional<QDateTime> listsAnsweredAt;
 };

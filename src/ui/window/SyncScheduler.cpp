@@ -113,7 +113,9 @@ QCoro::Task<> SyncScheduler::runManualSync()
     setManualSyncing(true);
     const QPointer<SyncScheduler> self(this);
     try {
-        co_await m_taskSync->requestSync(&m_s.signIn, &m_s.context);
+        // The user's own sync is when a wrong task the pulls cannot see
+        // gets mended: it reads every task, not only what changed.
+        co_await m_taskSync->requestFullSync(&m_s.signIn, &m_s.context);
         if (self)
             co_await m_calendarSync->syncNow(&m_s.signIn, &m_s.context);
     } catch (...) {

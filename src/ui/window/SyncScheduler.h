@@ -66,8 +66,9 @@ public:
     // Resumes both queues and runs one sync of each kind, when signed in,
     // active and no editor is open. Activation, wake and "再試行" call it.
     void catchUpAfterActivation();
-    // Runs one task sync and then one calendar sync, and returns when both
-    // have ended; never throws. A press while one runs starts nothing more.
+    // Runs one task sync, which reads every task, and then one calendar
+    // sync, and returns when both have ended; never throws. A press while
+    // one runs starts nothing more.
     QCoro::Task<> runManualSync();
     bool isManualSyncing() const { return m_isManualSyncing; }
     // Restarts the calendar queue at once, without its back-off wait.

@@ -31,7 +31,8 @@ private Q_SLOTS:
 private:
     // A pass that runs until Google holds the listing of the second list;
     // the first list's tasks have been read by then.
-    void startPassHeldAtSecondList();
+    // `readsEverything`: the user's sync, which reads every task.
+    void startPassHeldAtSecondList(bool readsEverything = false);
     void finishPass();
     std::shared_ptr<TaskRecord> cached(const QString &id) const
     {
@@ -56,10 +57,11 @@ void tst_PullDuringSend::cleanup()
     m_f.reset();
 }
 
-void tst_PullDuringSend::startPassHeldAtSecondList()
+void tst_PullDuringSend::startPassHeldAtSecondList(bool readsEverything)
 {
     m_f->fake->injectFault(u"tasks.tasks.list"_s, FakeFault::hold(), 2);
-    m_pass.emplace(m_sync->requestSync(m_f->signIn.get(), m_f->context.get()));
+    m_pass.emplace(readsEverything ? m_sync->requestFullSync(m_f->signIn.get(), m_f->context.get())
+                                   : m_sync->requestSync(m_f->signIn.get(), m_f->context.get()));
     QVERIFY(QTest::qWaitFor([&] { return m_f->fake->heldCount() == 1; }, 20'000));
 }
 
@@ -73,18 +75,23 @@ void tst_PullDuringSend::finishPass()
 void tst_PullDuringSend::confirmedWriteOutlivesAnEarlierPull_data()
 {
     QTest::addColumn<QString>("field");
-    QTest::newRow("title") << u"title"_s;
-    QTest::newRow("notes") << u"notes"_s;
-    QTest::newRow("due day set") << u"due"_s;
-    QTest::newRow("due day cleared") << u"no due"_s;
-    QTest::newRow("completion") << u"status"_s;
+    QTest::addColumn<bool>("readsEverything");
+    QTest::newRow("title") << u"title"_s << false;
+    QTest::newRow("notes") << u"notes"_s << false;
+    QTest::newRow("due day set") << u"due"_s << false;
+    QTest::newRow("due day cleared") << u"no due"_s << false;
+    QTest::newRow("completion") << u"status"_s << false;
+    // A read of every task yields to a write answered while it ran.
+    QTest::newRow("title, the user's sync") << u"title"_s << true;
+    QTest::newRow("completion, the user's sync") << u"status"_s << true;
 }
 
 void tst_PullDuringSend::confirmedWriteOutlivesAnEarlierPull()
 {
     QFETCH(QString, field);
+    QFETCH(bool, readsEverything);
     const QString list = m_f->defaultList();
-    m_f->store().insertList(u"仕事"_s);
+    const QString work = m_f->store().insertList(u"仕事"_s).id;
     const QString id = m_f->store()
                            .seedTask(list, {{u"title"_s, u"切手を買う"_s},
                                             {u"notes"_s, u"郵便局"_s},
@@ -97,7 +104,7 @@ void tst_PullDuringSend::confirmedWriteOutlivesAnEarlierPull()
     QVERIFY(task && task->updatedAtRaw());
     m_f->clock->advance(30s);
 
-    startPassHeldAtSecondList();
+    startPassHeldAtSecondList(readsEverything);
     std::optional<QString> title, due, notes, status;
     bool clearDue = false;
     if (field == u"title")
@@ -116,6 +123,13 @@ void tst_PullDuringSend::confirmedWriteOutlivesAnEarlierPull()
     QVERIFY(m_f->queue().isEmpty());
     const FakeTask onGoogle = m_f->store().task(list, id);
     finishPass();
+    // Only the pull reads the second list; the write reads its own.
+    const auto listings = m_f->fake->requests(u"tasks.tasks.list"_s);
+    const auto pulled = std::find_if(listings.crbegin(), listings.crend(), [&](const auto &r) {
+        return r.rawPath().contains(QByteArray("/lists/" + work.toUtf8() + "/"));
+    });
+    QVERIFY(pulled != listings.crend());
+    QCOMPARE(!pulled->request.queryValue(u"updatedMin"_s), readsEverything);
 
     const auto after = cached(id);
     QCOMPARE(after->title(), onGoogle.title.value_or(QString()));

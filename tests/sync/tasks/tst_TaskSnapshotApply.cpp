@@ -85,6 +85,8 @@ private Q_SLOTS:
     void taskDecisionTable();
     void liveCopyWinsOverDeletedCopy_data();
     void liveCopyWinsOverDeletedCopy();
+    void fullReadYieldsOnlyToWritesAnsweredDuringIt_data();
+    void fullReadYieldsOnlyToWritesAnsweredDuringIt();
     void remoteValuesMapOntoTheRow();
     void failedReadAppliesNothing_data();
     void failedReadAppliesNothing();
@@ -519,6 +521,86 @@ void tst_TaskSnapshotApply::taskDecisionTable()
         QCOMPARE(row->localDeletedAt(), relativeTime(localDeletedAt));
     // Moves and pending errors are the queue's; a pull never writes them.
     QCOMPARE(row->lastLocalMoveAt(), relativeTime(localMoveAt));
+}
+
+void tst_TaskSnapshotApply::fullReadYieldsOnlyToWritesAnsweredDuringIt_data()
+{
+    QTest::addColumn<bool>("fullRead");
+    QTest::addColumn<QString>("listsAnsweredAt"); // empty: Google gave no time
+    QTest::addColumn<QString>("cachedUpdated");
+    QTest::addColumn<bool>("cachedDeleted");
+    QTest::addColumn<QVariant>("localDeletedAt"); // seconds from fetchedAt, or "distant"
+    QTest::addColumn<bool>("pendingEdit");
+    QTest::addColumn<bool>("expectGoogles");
+
+    // Google lists the task as changed at 08:00; it listed the lists at 09:00.
+    const QString googleTime = u"2025-03-01T09:00:00Z"_s;
+    const QString beforeTheRead = u"2025-03-01T08:30:00.000Z"_s;
+    const QString older = u"2025-03-01T07:00:00.000Z"_s;
+    const QVariant none;
+    // clang-format off
+    QTest::newRow("read of changes keeps a later cached time")
+        << false << googleTime << beforeTheRead << false << none << false << false;
+    QTest::newRow("full read mends a later cached time from before it began")
+        << true << googleTime << beforeTheRead << false << none << false << true;
+    QTest::newRow("full read keeps a write answered after it began")
+        << true << googleTime << u"2025-03-01T09:00:00.500Z"_s << false << none << false << false;
+    QTest::newRow("full read keeps a write answered in the second Google's time names")
+        << true << googleTime << u"2025-03-01T09:00:00.000Z"_s << false << none << false << false;
+    QTest::newRow("full read without Google's time keeps a later cached time")
+        << true << QString() << beforeTheRead << false << none << false << false;
+    QTest::newRow("full read leaves a task with an unsent edit")
+        << true << googleTime << beforeTheRead << false << none << true << false;
+    QTest::newRow("full read revives a task only Google's word deleted")
+        << true << googleTime << older << true << none << false << true;
+    QTest::newRow("read of changes keeps a task Google deleted")
+        << false << googleTime << older << true << none << false << false;
+    QTest::newRow("full read revives a task an earlier pull kept deleted")
+        << true << googleTime << older << true << QVariant(u"distant"_s) << false << true;
+    QTest::newRow("full read leaves a task deleted here")
+        << true << googleTime << older << true << QVariant(-60) << false << false;
+    // clang-format on
+}
+
+void tst_TaskSnapshotApply::fullReadYieldsOnlyToWritesAnsweredDuringIt()
+{
+    QFETCH(bool, fullRead);
+    QFETCH(QString, listsAnsweredAt);
+    QFETCH(QString, cachedUpdated);
+    QFETCH(bool, cachedDeleted);
+    QFETCH(QVariant, localDeletedAt);
+    QFETCH(bool, pendingEdit);
+    QFETCH(bool, expectGoogles);
+
+    addList(u"A"_s);
+    auto row = cachedTask(u"t1"_s, u"A"_s);
+    row->setUpdatedAtRaw(cachedUpdated);
+    row->setDeleted(cachedDeleted);
+    const std::optional<QDateTime> deletedAt = localDeletedAt == u"distant"_s
+                                                   ? std::optional(distantPast())
+                                                   : relativeTime(localDeletedAt);
+    row->setLocalDeletedAt(deletedAt);
+    m_context->insert(row);
+    if (pendingEdit)
+        m_context->insert(pending(PendingTaskKind::patch, u"t1"_s, u"A"_s));
+    m_context->save();
+
+    RemoteTask remote = remoteTask(u"t1"_s, u"A"_s);
+    remote.updated = u"2025-03-01T08:00:00.000Z"_s;
+    TaskSyncSnapshot snapshot{{{u"A"_s, u"List"_s, std::nullopt}}, {remote}, fetchedAt};
+    if (fullRead)
+        snapshot.fullyListedListIDs.insert(u"A"_s);
+    if (!listsAnsweredAt.isEmpty())
+        snapshot.listsAnsweredAt = QDateTime::fromString(listsAnsweredAt, Qt::ISODate);
+    TaskSnapshotApplier(*m_context, *m_settings).apply(snapshot);
+
+    const auto after = task(u"t1"_s);
+    QVERIFY(after);
+    QCOMPARE(after->title(), expectGoogles ? u"remote"_s : u"local"_s);
+    QCOMPARE(after->updatedAtRaw(), expectGoogles ? remote.updated : cachedUpdated);
+    QCOMPARE(after->isDeleted(), expectGoogles ? false : cachedDeleted);
+    if (expectGoogles)
+        QVERIFY(!after->localDeletedAt());
 }
 
 void tst_TaskSnapshotApply::liveCopyWinsOverDeletedCopy_data()

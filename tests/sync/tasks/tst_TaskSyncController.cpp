@@ -95,6 +95,9 @@ private Q_SLOTS:
     void oddListingsLeaveTicksAsTheyWere();
     void brokenTaskTimeFailsThePass_data();
     void brokenTaskTimeFailsThePass();
+    void fullReadMendsWhatAWrongAnswerLeft_data();
+    void fullReadMendsWhatAWrongAnswerLeft();
+    void onlyTheFirstStartOfARunReadsEverything();
 
 private:
     void sync();
@@ -109,6 +112,11 @@ private:
     QString seed(const QString &listID, const QString &title);
     QJsonObject listingWithout(const QString &listID);
     QMap<QString, bool> ticks() const;
+    // The tasks of `listID` as Google lists them, each under the ID of the
+    // next one (the last under the first's), and one under an ID Google
+    // never gave: what a relay that mixed up its answers sent.
+    QJsonObject listingUnderShiftedIDs(const QString &listID);
+    void verifyCacheIsGoogles(const QString &listID, const QString &heldID);
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ManualClock> m_clock;
@@ -1088,6 +1096,168 @@ void tst_TaskSyncController::brokenTaskTimeFailsThePass()
     QCOMPARE(task(kept)->dueDateKey(), u"2026-12-21"_s);
     const QJsonObject patched = store().task(list, kept).toJson(list, baseUrl);
     QCOMPARE(task(kept)->updatedAtRaw(), patched.value(u"updated"_s).toString());
+}
+
+QJsonObject tst_TaskSyncController::listingUnderShiftedIDs(const QString &listID)
+{
+    const QString baseUrl = m_fake->baseUrl().toString();
+    const QList<FakeTask> tasks = store().tasks(listID);
+    QJsonArray items;
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        QJsonObject item = tasks.at((i + 1) % tasks.size()).toJson(listID, baseUrl);
+        item.insert(u"id"_s, tasks.at(i).id);
+        items.append(item);
+    }
+    QJsonObject stray = tasks.first().toJson(listID, baseUrl);
+    stray.insert(u"id"_s, u"stray-id"_s);
+    items.append(stray);
+    return {{u"kind"_s, u"tasks#tasks"_s}, {u"items"_s, items}};
+}
+
+// Item by item: every task Google lists has Google's values in the cache,
+// but `heldID`, which an unsent edit holds, and any other row is deleted.
+void tst_TaskSyncController::verifyCacheIsGoogles(const QString &listID, const QString &heldID)
+{
+    QSet<QString> listed;
+    for (const FakeTask &onGoogle : store().tasks(listID)) {
+        listed.insert(onGoogle.id);
+        if (onGoogle.id == heldID)
+            continue;
+        const auto row = task(onGoogle.id);
+        QVERIFY(row);
+        const QJsonObject json = onGoogle.toJson(listID, QString());
+        QCOMPARE(row->title(), onGoogle.title.value_or(QString()));
+        QCOMPARE(row->notes(), onGoogle.notes);
+        QCOMPARE(row->dueDateKey(),
+                 onGoogle.due ? std::optional(onGoogle.due->toString(Qt::ISODate)) : std::nullopt);
+        QCOMPARE(row->status(), onGoogle.status);
+        QCOMPARE(row->isDeleted(), onGoogle.deleted);
+        QCOMPARE(row->remotePosition(), std::optional(json.value(u"position"_s).toString()));
+        QCOMPARE(row->updatedAtRaw(), std::optional(json.value(u"updated"_s).toString()));
+    }
+    for (const auto &row : m_context->fetch<TaskRecord>()) {
+        if (!listed.contains(row->remoteID()))
+            QVERIFY2(row->isDeleted(), qPrintable(row->remoteID()));
+    }
+}
+
+void tst_TaskSyncController::fullReadMendsWhatAWrongAnswerLeft_data()
+{
+    QTest::addColumn<bool>("atStartUp"); // else the user's sync
+    QTest::addColumn<bool>("withDeletedTask");
+    QTest::newRow("start-up") << true << false;
+    QTest::newRow("the user's sync") << false << false;
+    QTest::newRow("start-up, a live task given a deleted one's values") << true << true;
+    QTest::newRow("the user's sync, a live task given a deleted one's values") << false << true;
+}
+
+// One answer gives tasks each other's values; the newer of them stick, as
+// Google's time in them is later than the cache's. Pulls of what changed
+// never list those tasks again. The next start-up or the user's sync reads
+// every task and makes the cache Google's again, where an edit not yet sent
+// keeps the user's values.
+void tst_TaskSyncController::fullReadMendsWhatAWrongAnswerLeft()
+{
+    QFETCH(bool, atStartUp);
+    QFETCH(bool, withDeletedTask);
+    m_context = ModelContext::openFile(m_folder->filePath(u"cache.sqlite"_s));
+    const QString list = defaultList();
+    const QString stamps = store()
+                               .seedTask(list, {{u"title"_s, u"切手を買う"_s},
+                                                {u"notes"_s, u"郵便局"_s},
+                                                {u"due"_s, u"2025-03-04T00:00:00.000Z"_s}})
+                               .id;
+    m_clock->advance(60s);
+    const QString envelopes = store()
+                                  .seedTask(list, {{u"title"_s, u"封筒を買う"_s},
+                                                   {u"notes"_s, u"文具店"_s},
+                                                   {u"due"_s, u"2025-03-05T00:00:00.000Z"_s}})
+                                  .id;
+    m_clock->advance(60s);
+    const QString cards = seed(list, u"はがきを書く"_s);
+    if (withDeletedTask) {
+        m_clock->advance(60s);
+        const QString old = seed(list, u"古い予定"_s);
+        store().deleteTask(list, old);
+    }
+    sync();
+    verifyCacheIsGoogles(list, QString());
+
+    m_clock->advance(60s);
+    m_fake->injectFault(u"tasks.tasks.list"_s,
+                        FakeFault::jsonBody(200, listingUnderShiftedIDs(list)));
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    QCOMPARE(task(stamps)->title(), u"封筒を買う"_s);
+    QCOMPARE(task(envelopes)->title(), u"はがきを書く"_s);
+    QCOMPARE(task(cards)->isDeleted(), withDeletedTask);
+
+    // The user renames one of them before the mended values arrive.
+    task(envelopes)->setTitle(u"封筒を十枚買う"_s);
+    m_context->insert(std::make_shared<PendingTaskMutation>(
+        PendingTaskKind::patch, envelopes, list, u"封筒を十枚買う"_s, std::nullopt, std::nullopt,
+        false, std::nullopt, std::nullopt, m_clock->now()));
+    m_context->save();
+
+    for (int pass = 0; pass < 3; ++pass) {
+        m_clock->advance(3min);
+        sync();
+    }
+    QVERIFY(!m_controller->errorMessage());
+    QCOMPARE(task(stamps)->title(), u"封筒を買う"_s);
+    QVERIFY(task(u"stray-id"_s) && !task(u"stray-id"_s)->isDeleted());
+    QVERIFY(lastUpdatedMin(list) != u"(full)"_s);
+
+    m_clock->advance(3min);
+    m_fake->clearRequests();
+    if (atStartUp) {
+        m_controller = std::make_unique<TaskSyncController>(*m_settings, *m_clock,
+                                                            *ApiRoot::loopback(m_fake->baseUrl()));
+        m_controller->start(m_signIn.get(), m_context.get());
+        waitForLoopToSleep();
+        m_controller->stop();
+    } else {
+        settle([](TaskSyncController *controller, GoogleSignInService *signIn,
+                  ModelContext *context) -> QCoro::Task<bool> {
+            co_await controller->requestFullSync(signIn, context);
+            co_return true;
+        }(m_controller.get(), m_signIn.get(), m_context.get()));
+    }
+    QVERIFY(!m_controller->errorMessage());
+    verifyCacheIsGoogles(list, envelopes);
+    QCOMPARE(lastUpdatedMin(list), u"(full)"_s);
+    QCOMPARE(task(envelopes)->title(), u"封筒を十枚買う"_s);
+    QVERIFY(!m_context->hasChanges());
+}
+
+// A run reads every task once; stopping and starting again, as the window
+// does when it goes to the background and back, and the polling that
+// follows read only what changed.
+void tst_TaskSyncController::onlyTheFirstStartOfARunReadsEverything()
+{
+    const QString list = defaultList();
+    seed(list, u"牛乳"_s);
+    const double hourAgo = double(start.addSecs(-3600).toSecsSinceEpoch());
+    m_settings->setValue(SettingsKeys::tasksUpdatedSinceByList, QVariantMap{{list, hourAgo}});
+    m_settings->setValue(SettingsKeys::taskMetadataVersion, 4);
+
+    m_controller->start(m_signIn.get(), m_context.get());
+    waitForLoopToSleep();
+    QCOMPARE(lastUpdatedMin(list), u"(full)"_s);
+    m_clock->advance(15s);
+    QVERIFY(
+        QTest::qWaitFor([&] { return m_fake->requestCount(u"tasks.tasks.list"_s) == 2; }, 20'000));
+    waitForLoopToSleep();
+    QCOMPARE(lastUpdatedMin(list), u"2025-03-01T08:58:00Z"_s);
+    m_controller->stop();
+
+    m_clock->advance(60s);
+    m_controller->start(m_signIn.get(), m_context.get());
+    QVERIFY(
+        QTest::qWaitFor([&] { return m_fake->requestCount(u"tasks.tasks.list"_s) == 3; }, 20'000));
+    waitForLoopToSleep();
+    QCOMPARE(lastUpdatedMin(list), u"2025-03-01T08:58:15Z"_s);
+    QVERIFY(!m_controller->errorMessage());
 }
 
 QTEST_GUILESS_MAIN(tst_TaskSyncController)
