@@ -13,12 +13,12 @@
 #include "model/TaskRecord.h"
 #include "platform/Clock.h"
 #include "sync/retry/MutationQueueRunner.h"
-#include "sync/taskqueue/ListedCopyFinder.h"
 #include "sync/taskqueue/TaskEditMessages.h"
 #include "sync/taskqueue/TaskMutationSender.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/taskqueue/TaskQueueLookups.h"
 #include "sync/taskqueue/TaskStopMessages.h"
+#include "sync/tasks/ListedCopyFinder.h"
 #include "sync/tasks/TaskFullPullRequests.h"
 
 #include <QTimeZone>

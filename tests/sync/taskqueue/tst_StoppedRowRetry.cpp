@@ -3,7 +3,7 @@
 #include "fakegoogle/FakeFault.h"
 #include "model/PendingTaskStop.h"
 #include "model/TaskRepeatRule.h"
-#include "sync/taskqueue/ListedCopyFinder.h"
+#include "sync/tasks/ListedCopyFinder.h"
 #include "sync/taskqueue/RepeatCreateStopError.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/taskqueue/TaskStopMessages.h"
