@@ -68,9 +68,12 @@ QSet<std::pair<QString, QString>> waitingCopies(const ModelContext &context)
         const auto task = row->taskID() ? context.fetchByKey<TaskRecord>(*row->taskID()) : nullptr;
         if (!task)
             continue;
-        if (row->kind() == PendingTaskKind::create)
+        // A create already sent went out with the row's values, which an
+        // edit queued behind it no longer shows in the cache.
+        if (row->kind() == PendingTaskKind::create) {
             copies.insert({row->taskListID(), task->title()});
-        else if (row->kind() == PendingTaskKind::move && row->destinationTaskListID())
+            copies.insert({row->taskListID(), row->title().value_or(QString())});
+        } else if (row->kind() == PendingTaskKind::move && row->destinationTaskListID())
             copies.insert({*row->destinationTaskListID(), task->title()});
     }
     return copies;
