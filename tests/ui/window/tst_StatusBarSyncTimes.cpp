@@ -37,6 +37,7 @@ private Q_SLOTS:
 
     void eachSideShowsItsLastAppliedPull_data();
     void eachSideShowsItsLastAppliedPull();
+    void waitingCreateHoldsBackNoOtherTask();
 
 private:
     // A click on the status bar's button, past the two seconds in which the
@@ -44,7 +45,9 @@ private:
     void clickSync();
     // Keeps `side` from bringing Google's changes until resume().
     void stall(Side side);
-    void resume(Side side);
+    void resume();
+    // Has a task create meet a server error, so that it waits on Google.
+    void createWaitingOnGoogle();
     // Another device renames the task and the event on Google.
     void renameOnGoogle();
 
@@ -90,7 +93,11 @@ void tst_StatusBarSyncTimes::stall(Side side)
         m_f->fake->injectFault(u"calendar.events.list"_s, FakeFault::googleError(503), 1, 1000);
         return;
     }
-    // A create that may still reach Google holds its list's pulled tasks back.
+    m_f->fake->injectFault(u"tasks.tasks.list"_s, FakeFault::googleError(503), 1, 1000);
+}
+
+void tst_StatusBarSyncTimes::createWaitingOnGoogle()
+{
     m_f->fake->injectFault(u"tasks.tasks.insert"_s, FakeFault::googleError(503), 1, 1000);
     m_f->taskMutations->createTask(u"パン"_s, SignedInWindowFixture::listID, std::nullopt,
                                    std::nullopt, *m_f->signIn, *m_f->context);
@@ -98,15 +105,9 @@ void tst_StatusBarSyncTimes::stall(Side side)
     QCOMPARE(m_f->taskRowCount(), 1);
 }
 
-void tst_StatusBarSyncTimes::resume(Side side)
+void tst_StatusBarSyncTimes::resume()
 {
     m_f->fake->clearFaults();
-    if (side == Side::tasks) {
-        // A create whose send met a server error may be on Google: it is
-        // looked for only once its answer could no longer come.
-        m_f->clock->advance(std::chrono::seconds(61));
-        m_f->drainTaskQueue();
-    }
 }
 
 void tst_StatusBarSyncTimes::renameOnGoogle()
@@ -147,7 +148,7 @@ QString tst_StatusBarSyncTimes::syncText(const QDateTime &tasks, const QDateTime
 void tst_StatusBarSyncTimes::eachSideShowsItsLastAppliedPull_data()
 {
     QTest::addColumn<Side>("stalled");
-    QTest::newRow("task creates fail, Tasks held back") << Side::tasks;
+    QTest::newRow("Tasks pulls fail") << Side::tasks;
     QTest::newRow("Calendar pulls fail") << Side::calendar;
 }
 
@@ -174,12 +175,27 @@ void tst_StatusBarSyncTimes::eachSideShowsItsLastAppliedPull()
              stalledText);
 
     // The next pull after the stall brings the change, and the time with it.
-    resume(stalled);
+    resume();
     clickSync();
     const QDateTime caughtUp = m_f->clock->now();
     QCOMPARE(shownTaskTitle(), newTaskTitle);
     QCOMPARE(shownEventTitle(), newEventTitle);
     QCOMPARE(syncButton()->text(), syncText(caughtUp, caughtUp));
+}
+
+// A create waiting on Google after a server error holds back none of its
+// list's other tasks: another device's rename arrives with the next pull,
+// and the Tasks time moves with it.
+void tst_StatusBarSyncTimes::waitingCreateHoldsBackNoOtherTask()
+{
+    clickSync();
+    createWaitingOnGoogle();
+    renameOnGoogle();
+    clickSync();
+    const QDateTime pulled = m_f->clock->now();
+    QCOMPARE(shownTaskTitle(), newTaskTitle);
+    QCOMPARE(syncButton()->text(), syncText(pulled, pulled));
+    QCOMPARE(m_f->taskRowCount(), 1);
 }
 
 QTEST_MAIN(tst_StatusBarSyncTimes)
