@@ -3,10 +3,10 @@
 #include "fakegoogle/FakeFault.h"
 #include "model/PendingTaskStop.h"
 #include "model/TaskRepeatRule.h"
-#include "sync/tasks/ListedCopyFinder.h"
 #include "sync/taskqueue/RepeatCreateStopError.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/taskqueue/TaskStopMessages.h"
+#include "sync/tasks/ListedCopyFinder.h"
 
 #include <QTimeZone>
 
