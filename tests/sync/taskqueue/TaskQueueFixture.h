@@ -17,6 +17,7 @@
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "sync/tasks/TaskSyncController.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,5 +101,31 @@ struct TaskQueueFixture : SignedInFakeGoogle
                 live.append(task);
         }
         return live;
+    }
+
+    // One pull by `sync`, as the window's next pass would; false when it
+    // failed. A pass right after a successful one is skipped, so the clock
+    // moves on first.
+    bool pull(TaskSyncController &sync)
+    {
+        if (!advance(std::chrono::seconds(3)))
+            return false;
+        const auto outcome = settle([](TaskSyncController *controller, GoogleSignInService *signIn,
+                                       ModelContext *store) -> QCoro::Task<bool> {
+            co_await controller->requestSync(signIn, store);
+            co_return true;
+        }(&sync, signIn.get(), context.get()));
+        return std::holds_alternative<bool>(outcome) && !sync.errorMessage();
+    }
+
+    // Ends this run and starts another on the same store file, as a restart
+    // would; the task's record as the new run reads it.
+    std::shared_ptr<TaskRecord> restart(const QString &taskID)
+    {
+        controller.reset();
+        context.reset();
+        context = ModelContext::openFile(folder->filePath(QStringLiteral("store.sqlite")));
+        controller = std::make_unique<TaskMutationController>(*settings, *clock, root());
+        return context->fetchByKey<TaskRecord>(taskID);
     }
 };

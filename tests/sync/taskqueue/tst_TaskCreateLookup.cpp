@@ -56,9 +56,6 @@ private Q_SLOTS:
     void sendAppliedPastTheTimeOutIsNeverMadeTwice();
 
 private:
-    bool pull();
-    // Ends this run and starts another on the same store file, as a restart would.
-    std::shared_ptr<TaskRecord> restart(const QString &taskID);
     QList<std::shared_ptr<TaskRecord>> cachedTitled(const QString &listID,
                                                     const QString &title) const;
     QList<FakeTask> googleTitled(const QString &listID, const QString &title);
@@ -78,28 +75,6 @@ void tst_TaskCreateLookup::cleanup()
 {
     sync.reset();
     f.reset();
-}
-
-bool tst_TaskCreateLookup::pull()
-{
-    // A pass right after a successful one is skipped.
-    if (!f->advance(3s))
-        return false;
-    const auto outcome = settle([](TaskSyncController *controller, GoogleSignInService *signIn,
-                                   ModelContext *context) -> QCoro::Task<bool> {
-        co_await controller->requestSync(signIn, context);
-        co_return true;
-    }(sync.get(), f->signIn.get(), f->context.get()));
-    return std::holds_alternative<bool>(outcome) && !sync->errorMessage();
-}
-
-std::shared_ptr<TaskRecord> tst_TaskCreateLookup::restart(const QString &taskID)
-{
-    f->controller.reset();
-    f->context.reset();
-    f->context = ModelContext::openFile(f->folder->filePath(u"store.sqlite"_s));
-    f->controller = std::make_unique<TaskMutationController>(*f->settings, *f->clock, f->root());
-    return f->context->fetchByKey<TaskRecord>(taskID);
 }
 
 QList<std::shared_ptr<TaskRecord>> tst_TaskCreateLookup::cachedTitled(const QString &listID,
@@ -164,7 +139,7 @@ void tst_TaskCreateLookup::likeNamedTaskIsNeverTakenForTheNewOne()
         other = f->store().seedTask(list, {{u"title"_s, title}});
     if (existing == Existing::pulledCompleted)
         f->store().patchTask(list, other.id, {{u"status"_s, u"completed"_s}});
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QVERIFY(f->advance(1min));
 
     std::shared_ptr<TaskRecord> task;
@@ -190,14 +165,14 @@ void tst_TaskCreateLookup::likeNamedTaskIsNeverTakenForTheNewOne()
     if (existing == Existing::completedElsewhereAfterTheSend)
         f->store().patchTask(list, other.id, {{u"status"_s, u"completed"_s}});
     if (restartBeforeTheRetry) {
-        task = restart(task->remoteID());
+        task = f->restart(task->remoteID());
         QVERIFY(task);
         f->controller->retryNow(*f->signIn, *f->context, false);
     }
     // A send cut off on the way is looked for once it can no longer arrive.
     QVERIFY(f->advance(ListedCopyFinder::sendSettleTime));
     QVERIFY(f->queue().isEmpty());
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
 
     // Google holds both, the other one as it was.
     QCOMPARE(googleTitled(list, title).size(), 2);
@@ -316,7 +291,7 @@ void tst_TaskCreateLookup::listingThatCannotTellNeverMakesASecondCopy()
         if (!restarts || f->fake->requestCount(listRoute) == reads)
             continue;
         reads = f->fake->requestCount(listRoute);
-        task = restart(localID);
+        task = f->restart(localID);
         QVERIFY(task);
         f->controller->retryNow(*f->signIn, *f->context, false);
         QVERIFY(f->waitUntilIdle());
@@ -335,14 +310,14 @@ void tst_TaskCreateLookup::listingThatCannotTellNeverMakesASecondCopy()
     QCOMPARE(f->controller->errorMessage(), unknown);
     QCOMPARE(task->pendingError(), unknown);
     // Meanwhile a pull shows the task once: the one the user typed.
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QCOMPARE(f->context->fetch<TaskRecord>().size(), 1);
 
     QVERIFY(f->controller->discardStoppedChanges(task, *f->context));
     QVERIFY(f->queue().isEmpty());
     QVERIFY(!f->context->fetchByKey<TaskRecord>(localID));
     f->fake->clearFaults();
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QCOMPARE(cachedTitled(list, u"牛乳"_s).size(), 1);
     QCOMPARE(f->fake->requestCount(insertRoute), 1);
 }
@@ -394,7 +369,7 @@ void tst_TaskCreateLookup::deletedTaskOfUnknownOutcomeLeavesNothingWaiting()
     const int left = made && !laterReadTells ? 1 : 0;
     QCOMPARE(googleTitled(list, u"牛乳"_s).size(), left);
     f->fake->clearFaults();
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QCOMPARE(cachedTitled(list, u"牛乳"_s).size(), left);
 }
 
@@ -417,7 +392,7 @@ void tst_TaskCreateLookup::restartDuringASendWaitsForItsAnswer()
     const auto task = f->controller->createTask(u"手紙"_s, list, std::nullopt, std::nullopt,
                                                 *f->signIn, *f->context);
     QTRY_COMPARE(f->fake->heldCount(), 1);
-    QVERIFY(restart(task->remoteID()));
+    QVERIFY(f->restart(task->remoteID()));
     f->controller->retryNow(*f->signIn, *f->context, false);
     QVERIFY(f->waitUntilIdle());
     QVERIFY(f->advance(30s));
@@ -451,7 +426,7 @@ void tst_TaskCreateLookup::sendAppliedPastTheTimeOutIsNeverMadeTwice()
     QTRY_COMPARE(f->fake->heldCount(), 1);
     // The send is still out: nothing to wait for but the clock.
     f->clock->advance(7s);
-    QVERIFY(restart(task->remoteID()));
+    QVERIFY(f->restart(task->remoteID()));
     f->controller->retryNow(*f->signIn, *f->context, false);
     QVERIFY(f->waitUntilIdle());
     for (int i = 0; i < 83; ++i)
@@ -459,7 +434,7 @@ void tst_TaskCreateLookup::sendAppliedPastTheTimeOutIsNeverMadeTwice()
     f->fake->releaseHeld();
     for (int i = 0; i < 120; ++i)
         QVERIFY(f->advance(5s));
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
 
     QCOMPARE(googleTitled(list, u"はがき"_s).size(), 1);
     QCOMPARE(cachedTitled(list, u"はがき"_s).size(), 1);

@@ -75,7 +75,6 @@ private:
     // connection drops ("drop"), or a reset cuts the send off in flight
     // ("cutoff"). Returns that identifier.
     QString moveAndLoseTheAnswer(const QString &lostBy = QStringLiteral("drop"));
-    bool pull();
     QList<std::shared_ptr<TaskRecord>> liveCachedTasks() const;
     // Queues a change of the task that keeps the rows behind it from going:
     // "stopped" waits for the user, "retry" for its back-off.
@@ -139,19 +138,6 @@ QString tst_TaskCrossListMove::moveAndLoseTheAnswer(const QString &lostBy)
     if (arrived.size() != 1 || arrived.at(0) == oldID || task->remoteID() != oldID)
         return {};
     return arrived.at(0);
-}
-
-bool tst_TaskCrossListMove::pull()
-{
-    // A pass right after a successful one is skipped.
-    if (!f->advance(3s))
-        return false;
-    const auto outcome = settle([](TaskSyncController *controller, GoogleSignInService *signIn,
-                                   ModelContext *context) -> QCoro::Task<bool> {
-        co_await controller->requestSync(signIn, context);
-        co_return true;
-    }(sync.get(), f->signIn.get(), f->context.get()));
-    return std::holds_alternative<bool>(outcome) && !sync->errorMessage();
 }
 
 QList<std::shared_ptr<TaskRecord>> tst_TaskCrossListMove::liveCachedTasks() const
@@ -245,7 +231,7 @@ void tst_TaskCrossListMove::lostAnswerIsFoundByTheTasksValues()
     QCOMPARE(board.category(destination, task->remoteID()), 2);
     QVERIFY(loadDeletedGoogleTaskKeys(*f->settings).contains(source + u'|' + oldID));
 
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     const QList<std::shared_ptr<TaskRecord>> cached = liveCachedTasks();
     QCOMPARE(cached.size(), 1);
     QCOMPARE(cached.at(0)->remoteID(), moved.at(0).id);
@@ -331,12 +317,12 @@ void tst_TaskCrossListMove::copyAPullToldStaysTheTasksOnceEditedElsewhere()
         const bool fails = readBy == u"failed pull"_s;
         if (fails)
             f->fake->injectFault(listRoute, FakeFault::googleError(500), 3);
-        QCOMPARE(pull(), !fails);
+        QCOMPARE(f->pull(*sync), !fails);
     }
     QVERIFY(!f->context->fetchByKey<TaskRecord>(movedID));
     f->clock->advance(1s);
     f->store().patchTask(destination, movedID, edit);
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QCOMPARE(liveCachedTasks(), shown);
 
     for (int wait = 0; wait < 5 && !f->queue().isEmpty(); ++wait)
@@ -353,7 +339,7 @@ void tst_TaskCrossListMove::copyAPullToldStaysTheTasksOnceEditedElsewhere()
     QCOMPARE(task->remoteID(), movedID);
     QCOMPARE(task->taskListID(), destination);
 
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QCOMPARE(liveCachedTasks(), shown);
     QCOMPARE(cachedTitles(destination), googleTitles(destination));
     QCOMPARE(task->title(), moved.at(0).title.value_or(QString()));
@@ -379,7 +365,7 @@ void tst_TaskCrossListMove::taskThatCannotBeToldWaitsAndBothListsArePulledInFull
         f->store().seedTask(destination, {{u"title"_s, task->title()}});
         f->clock->advance(1s);
     }
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QVERIFY(loadFullTaskPullRequests(*f->settings).isEmpty());
     const QString movedID = moveAndLoseTheAnswer();
     QVERIFY(!movedID.isEmpty());
@@ -413,7 +399,7 @@ void tst_TaskCrossListMove::taskThatCannotBeToldWaitsAndBothListsArePulledInFull
     QCOMPARE(loadFullTaskPullRequests(*f->settings), (QSet<QString>{source, destination}));
 
     const qsizetype listReadsBefore = f->fake->requests(listRoute).size();
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     const QList<FakeRecordedRequest> listReads = f->fake->requests(listRoute).mid(listReadsBefore);
     for (const QString &listID : {source, destination}) {
         const auto read = std::find_if(listReads.cbegin(), listReads.cend(), [&](const auto &r) {
@@ -467,7 +453,7 @@ void tst_TaskCrossListMove::taskThatCannotBeToldStopsForTheUserAfterBoundedReads
 
     QVERIFY(f->controller->discardStoppedChanges(task, *f->context));
     QVERIFY(f->queue().isEmpty());
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QCOMPARE(cachedTitles(destination), googleTitles(destination));
     QCOMPARE(cachedTitles(destination), (QMap<QString, QString>{{movedID, u"移す"_s}}));
     QCOMPARE(cachedTitles(source), googleTitles(source));
@@ -495,7 +481,7 @@ void tst_TaskCrossListMove::discardedMoveOutOfAListDeletedOnGoogleLeavesGooglesC
     source = f->store().insertList(u"旅行"_s).id;
     task = f->seedCached(source, u"移す"_s);
     oldID = task->remoteID();
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     const QString movedID = moveAndLoseTheAnswer();
     QVERIFY(!movedID.isEmpty());
     f->store().patchTask(destination, movedID, {{u"notes"_s, u"別の端末のメモ"_s}});
@@ -505,11 +491,11 @@ void tst_TaskCrossListMove::discardedMoveOutOfAListDeletedOnGoogleLeavesGooglesC
         QVERIFY(f->advance(301s));
     QVERIFY(move->requiresAttention());
     if (listKnownGone)
-        QVERIFY(pull());
+        QVERIFY(f->pull(*sync));
 
     QVERIFY(f->controller->discardStoppedChanges(task, *f->context));
     QVERIFY(f->queue().isEmpty());
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QCOMPARE(cachedTitles(destination), (QMap<QString, QString>{{movedID, u"移す"_s}}));
     QVERIFY(cachedTitles(source).isEmpty());
     QVERIFY(!f->controller->errorMessage());
@@ -551,7 +537,7 @@ void tst_TaskCrossListMove::deletedOnceItsMoveStoppedWaitsNoLonger()
     QCOMPARE(f->fake->requestCount(moveRoute), 1);
     QVERIFY(f->liveRemoteTasks(source).isEmpty());
     QCOMPARE(f->liveRemoteTasks(destination).size(), copyToldLater ? 0 : 1);
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QCOMPARE(cachedTitles(destination), googleTitles(destination));
     QCOMPARE(cachedTitles(source), googleTitles(source));
 }
@@ -572,7 +558,7 @@ void tst_TaskCrossListMove::movedCopyIsShownOnceAndItsDeletionStands()
     QFETCH(QString, lostBy);
     const QString movedID = moveAndLoseTheAnswer(lostBy);
     QVERIFY(!movedID.isEmpty());
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QVERIFY(!f->context->fetchByKey<TaskRecord>(movedID));
     QCOMPARE(liveCachedTasks(), (QList<std::shared_ptr<TaskRecord>>{task}));
     QCOMPARE(sync->lastSyncedAt(), std::optional(f->clock->now()));
@@ -590,7 +576,7 @@ void tst_TaskCrossListMove::movedCopyIsShownOnceAndItsDeletionStands()
     QVERIFY(task->isDeleted());
     QVERIFY(liveCachedTasks().isEmpty());
 
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QVERIFY(liveCachedTasks().isEmpty());
     QVERIFY(!f->context->hasChanges());
     QCOMPARE(sync->lastSyncedAt(), std::optional(f->clock->now()));
@@ -624,7 +610,7 @@ void tst_TaskCrossListMove::taskEditedBehindTheMoveIsNotTakenForAnotherTask()
 void tst_TaskCrossListMove::stoppedMoveWithAWaitingSubtaskHoldsBackNothingElse()
 {
     const auto bread = f->seedCached(source, u"食パン"_s);
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QVERIFY(!moveAndLoseTheAnswer().isEmpty());
     f->store().insertTask(destination, {{u"title"_s, task->title()}});
     const auto subtask = f->controller->createTask(u"子"_s, source, std::nullopt, std::nullopt,
@@ -644,7 +630,7 @@ void tst_TaskCrossListMove::stoppedMoveWithAWaitingSubtaskHoldsBackNothingElse()
                               std::nullopt, *f->signIn, *f->context);
     QVERIFY(f->waitUntilIdle());
     QCOMPARE(f->store().task(source, other->remoteID()).title, u"別件を済ませる"_s);
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QCOMPARE(bread->title(), u"全粒粉パン"_s);
     QCOMPARE(sync->lastSyncedAt(), std::optional(f->clock->now()));
     QCOMPARE(f->controller->errorMessage(), stopped);
@@ -739,7 +725,7 @@ void tst_TaskCrossListMove::taskMovedIntoAListDeletedOnGoogleGoesWithIt()
     QVERIFY(!task->pendingError());
     QVERIFY(liveCachedTasks().isEmpty());
     QVERIFY(f->liveRemoteTasks(source).isEmpty());
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QVERIFY(liveCachedTasks().isEmpty());
 }
 
@@ -773,7 +759,7 @@ void tst_TaskCrossListMove::taskMovedOutOfAListDeletedOnGoogleIsFoundWhereItWent
     QCOMPARE(task->taskListID(), destination);
     QVERIFY(!task->isDeleted());
     QVERIFY(!task->pendingError());
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QCOMPARE(cachedTitles(destination), googleTitles(destination));
     QCOMPARE(cachedTitles(destination), (QMap<QString, QString>{{newID, u"移す"_s}}));
     QVERIFY(cachedTitles(source).isEmpty());
@@ -809,7 +795,7 @@ void tst_TaskCrossListMove::lostMoveWhoseSourceListIsRefusedIsFoundWhereItWent()
     QCOMPARE(task->taskListID(), destination);
     QVERIFY(!task->isDeleted());
     QVERIFY(!task->pendingError());
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QCOMPARE(cachedTitles(destination), (QMap<QString, QString>{{newID, u"移す"_s}}));
     QVERIFY(!cachedTitles(source).contains(oldID));
 }
@@ -875,7 +861,7 @@ void tst_TaskCrossListMove::subtaskStaysWhenItsParentsLostMoveIsDiscarded()
     // The window's next pass.
     f->controller->retryNow(*f->signIn, *f->context, false);
     QVERIFY(f->waitUntilIdle());
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QVERIFY(f->queue().isEmpty());
     QVERIFY(!f->controller->errorMessage());
     const QList<FakeTask> made = f->liveRemoteTasks(source);
@@ -1010,7 +996,7 @@ void tst_TaskCrossListMove::likeTaskInTheDestinationShowsWhileTheMoveIsUnsent_da
 void tst_TaskCrossListMove::likeTaskInTheDestinationShowsWhileTheMoveIsUnsent()
 {
     QFETCH(QString, blockedBy);
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     queueBlockingChange(blockedBy);
     QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
     QVERIFY(f->waitUntilIdle());
@@ -1027,7 +1013,7 @@ void tst_TaskCrossListMove::likeTaskInTheDestinationShowsWhileTheMoveIsUnsent()
         values.insert(u"due"_s, QString(*move->dueDateKey() + u"T00:00:00.000Z"_s));
     const QString othersID = f->store().insertTask(destination, values).id;
 
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QCOMPARE(cachedTitles(destination), googleTitles(destination));
     QCOMPARE(cachedTitles(source), googleTitles(source));
     QVERIFY(cachedTitles(destination).contains(othersID));
@@ -1039,7 +1025,7 @@ void tst_TaskCrossListMove::likeTaskInTheDestinationShowsWhileTheMoveIsUnsent()
     f->controller->retryNow(*f->signIn, *f->context, false);
     QVERIFY(f->waitUntilIdle());
     QVERIFY(f->queue().isEmpty());
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QCOMPARE(googleTitles(destination).size(), 2);
     QCOMPARE(cachedTitles(destination), googleTitles(destination));
     QVERIFY(cachedTitles(source).isEmpty());

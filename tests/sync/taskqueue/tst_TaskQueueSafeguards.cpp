@@ -45,11 +45,8 @@ private Q_SLOTS:
     void taskKeptInAnotherListIsNotTakenForAnOlderOne();
 
 private:
-    bool pull();
     // Runs the queue, a few seconds at a time, until nothing is left to send.
     bool drainQueue(std::chrono::seconds step, int steps);
-    // Ends this run and starts another on the same store file, as a restart would.
-    std::shared_ptr<TaskRecord> restart(const QString &taskID);
     std::optional<FakeTask> liveRemoteTitled(const QString &listID, const QString &title);
 
     std::unique_ptr<TaskQueueFixture> f;
@@ -69,19 +66,6 @@ void tst_TaskQueueSafeguards::cleanup()
     f.reset();
 }
 
-bool tst_TaskQueueSafeguards::pull()
-{
-    // A pass right after a successful one is skipped.
-    if (!f->advance(3s))
-        return false;
-    const auto outcome = settle([](TaskSyncController *controller, GoogleSignInService *signIn,
-                                   ModelContext *context) -> QCoro::Task<bool> {
-        co_await controller->requestSync(signIn, context);
-        co_return true;
-    }(sync.get(), f->signIn.get(), f->context.get()));
-    return std::holds_alternative<bool>(outcome) && !sync->errorMessage();
-}
-
 bool tst_TaskQueueSafeguards::drainQueue(std::chrono::seconds step, int steps)
 {
     for (int i = 0; i < steps && !f->queue().isEmpty(); ++i) {
@@ -89,15 +73,6 @@ bool tst_TaskQueueSafeguards::drainQueue(std::chrono::seconds step, int steps)
             return false;
     }
     return f->queue().isEmpty();
-}
-
-std::shared_ptr<TaskRecord> tst_TaskQueueSafeguards::restart(const QString &taskID)
-{
-    f->controller.reset();
-    f->context.reset();
-    f->context = ModelContext::openFile(f->folder->filePath(u"store.sqlite"_s));
-    f->controller = std::make_unique<TaskMutationController>(*f->settings, *f->clock, f->root());
-    return f->context->fetchByKey<TaskRecord>(taskID);
 }
 
 std::optional<FakeTask> tst_TaskQueueSafeguards::liveRemoteTitled(const QString &listID,
@@ -263,10 +238,10 @@ void tst_TaskQueueSafeguards::subtaskDeletedElsewhereHoldsBackNothing()
     const FakeTask remoteParent = f->store().seedTask(list, {{u"title"_s, u"旅行"_s}});
     const FakeTask remoteChild =
         f->store().seedTask(list, {{u"title"_s, u"切符"_s}}, remoteParent.id);
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QVERIFY(f->advance(1min));
     f->store().deleteTask(list, remoteChild.id);
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     const auto parent = f->context->fetchByKey<TaskRecord>(remoteParent.id);
     const auto child = f->context->fetchByKey<TaskRecord>(remoteChild.id);
     QVERIFY(parent);
@@ -400,7 +375,7 @@ void tst_TaskQueueSafeguards::discardedMoveKeepsSubtasksGoogleHas()
     QCOMPARE(f->store().task(list, child->remoteID()).parent, parent->remoteID());
     QCOMPARE(f->fake->requestCount(moveRoute), 0);
 
-    QVERIFY(pull());
+    QVERIFY(f->pull(*sync));
     QCOMPARE(child->parentTaskID(), parent->remoteID());
     QCOMPARE(parent->title(), u"報告書"_s);
     QVERIFY(!f->controller->errorMessage());
@@ -425,7 +400,7 @@ void tst_TaskQueueSafeguards::taskKeptInAnotherListIsNotTakenForAnOlderOne()
     QVERIFY(f->advance(1min));
     QVERIFY(f->controller->keepStoppedCreateInList(task, list, *f->signIn, *f->context));
 
-    task = restart(task->remoteID());
+    task = f->restart(task->remoteID());
     QVERIFY(task);
     f->controller->retryNow(*f->signIn, *f->context, false);
     QVERIFY(f->waitUntilIdle());
